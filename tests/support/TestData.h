@@ -1,0 +1,13 @@
+#ifndef TESTS_SUPPORT_TESTDATA_H
+#define TESTS_SUPPORT_TESTDATA_H
+
+#include <string>
+#include <vector>
+
+// Path of a file under tests/data.
+std::string TestDataPath(const std::string& name);
+
+// The bytes of a file under tests/data; fails the calling test when it is missing.
+std::vector<unsigned char> ReadTestData(const std::string& name);
+
+#endif
