@@ -40,7 +40,8 @@ public:
 #endif
         ;
 
-    // Writes the caller's stack as one record (level 4, module Bedrock:DefaultModule).
+    // Writes the caller's stack as one record (module Bedrock:DefaultModule) at the level
+    // of the last record this thread wrote, so a backtrace is kept exactly when its record is.
     static void LogBacktrace();
 
     static void SetLevel(int level);

@@ -53,6 +53,10 @@ void WriteToStderr(const XLogRecord& r)
     std::fprintf(stderr, "[%s:%d] %s(%d): %s\n", r.module.c_str(), r.level, r.file.c_str(), r.line, text.c_str());
 }
 
+// The backtrace belongs to the record written just before it on the same thread, so it
+// takes that record's level and is kept or dropped with it.
+thread_local int t_lastLevel = 4;
+
 void Deliver(XLogRecord&& record)
 {
     SinkState& state = State();
@@ -67,6 +71,7 @@ void Deliver(XLogRecord&& record)
 
 void XLog::Write(const char* module, int level, int line, const char* file, const char* format, ...)
 {
+    t_lastLevel = level;
     if (!IsEnabled(level))
         return;
     va_list args;
@@ -78,10 +83,10 @@ void XLog::Write(const char* module, int level, int line, const char* file, cons
 
 void XLog::LogBacktrace()
 {
-    constexpr int kLevel = 4;
-    if (!IsEnabled(kLevel))
+    const int level = t_lastLevel;
+    if (!IsEnabled(level))
         return;
-    Deliver(XLogRecord{X_DEFAULT_MODULE, kLevel, 0, "", "Backtrace:\n" + Platform::CaptureStackText(1)});
+    Deliver(XLogRecord{X_DEFAULT_MODULE, level, 0, "", "Backtrace:\n" + Platform::CaptureStackText(1)});
 }
 
 void XLog::SetLevel(int level)
