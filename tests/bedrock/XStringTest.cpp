@@ -81,12 +81,14 @@ TEST(XStringTest, NullArgumentsAreLoggedPlainThrows)
         {"NULL string passed to XString::Split().",
          [](const XString& s) { (void)s.Split(static_cast<const wchar_t*>(nullptr)); }},
         {"NULL string passed to XString::Split().",
-         [](const XString& s) {
+         [](const XString& s)
+         {
              std::vector<XString> out;
              s.Split(static_cast<const char*>(nullptr), out);
          }},
         {"NULL string passed to XString::Split().",
-         [](const XString& s) {
+         [](const XString& s)
+         {
              std::vector<XString> out;
              s.Split(static_cast<const wchar_t*>(nullptr), out);
          }},
@@ -187,7 +189,9 @@ TEST(XStringTest, WideConversionsRoundTrip)
     EXPECT_EQ(embedded.get_wide_string(), L"ab");
 
     // Broken UTF-8 becomes U+FFFD, one per broken sequence.
-    EXPECT_EQ(XString::ConvertMultiByteStringToWideString("a\xff" "b\xe2\x82"), L"a\ufffdb\ufffd");
+    EXPECT_EQ(XString::ConvertMultiByteStringToWideString("a\xff"
+                                                          "b\xe2\x82"),
+              L"a\ufffdb\ufffd");
     EXPECT_EQ(XString::ConvertMultiByteStringToWideString("\xed\xa0\x80"), L"\ufffd"); // encoded surrogate
 }
 
@@ -213,7 +217,8 @@ TEST(XStringTest, Base64RoundTripsAndRejectsWhatIsNotBase64)
         ASSERT_TRUE(decoded.IsValid());
         EXPECT_EQ(std::string(decoded->begin(), decoded->end()), samples[i]);
     }
-    for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zm9v=", "Zm9v YmFy", "Zm9v\nYmFy", "Zg==Zg==", "Zm$v", "=Zm9"})
+    for (const char* bad :
+         {"Zg=", "Zg", "Z===", "====", "Zm9v=", "Zm9v YmFy", "Zm9v\nYmFy", "Zg==Zg==", "Zm$v", "=Zm9"})
     {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(XString(bad).FromBase64().IsValid());
