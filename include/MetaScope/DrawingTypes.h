@@ -35,10 +35,10 @@ inline constexpr int kPaletteSize = 16;
 // in number order: RED, BLUE, GREEN, MAGENTA, ORANGE, CYAN, DARK_GREEN, MAROON, NAVY,
 // OLIVE, PURPLE, GREY, TEAL, BLACK, WHITE, SILVER. All opaque.
 inline constexpr _COLOR kPalette[kPaletteSize] = {
-    {255, 255, 0, 0},     {255, 0, 0, 255},     {255, 0, 255, 0},     {255, 255, 0, 255},
-    {255, 255, 135, 55},  {255, 0, 255, 255},   {255, 0, 128, 0},     {255, 128, 0, 0},
-    {255, 0, 0, 128},     {255, 128, 128, 0},   {255, 128, 0, 128},   {255, 128, 128, 128},
-    {255, 0, 128, 128},   {255, 0, 0, 0},       {255, 255, 255, 255}, {255, 192, 192, 192},
+    {255, 255, 0, 0},    {255, 0, 0, 255},   {255, 0, 255, 0},     {255, 255, 0, 255},
+    {255, 255, 135, 55}, {255, 0, 255, 255}, {255, 0, 128, 0},     {255, 128, 0, 0},
+    {255, 0, 0, 128},    {255, 128, 128, 0}, {255, 128, 0, 128},   {255, 128, 128, 128},
+    {255, 0, 128, 128},  {255, 0, 0, 0},     {255, 255, 255, 255}, {255, 192, 192, 192},
 };
 
 // The colour a primitive's colour number draws in. Cameras may send numbers the palette
