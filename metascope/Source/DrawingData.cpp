@@ -70,9 +70,8 @@ private:
     bool _ok = true;
 };
 
-// The arrow is drawn pointing north and turned by its direction. The table holds the
-// rounded decimal 0.707107 in single precision, as the cameras' own renderers do, so
-// that both agree to the unit.
+// The arrow is defined pointing north and turned by its direction, in 45-degree steps.
+// The diagonals use the decimal 0.707107 held in single precision, as the format has it.
 constexpr float kSin[8] = {0.0f, 0.707107f, 1.0f, 0.707107f, 0.0f, -0.707107f, -1.0f, -0.707107f};
 constexpr float kCos[8] = {1.0f, 0.707107f, 0.0f, -0.707107f, -1.0f, -0.707107f, 0.0f, 0.707107f};
 

@@ -100,15 +100,19 @@ void SetPayload(DrawingData& drawing, const Bytes& payload)
 struct WireCase
 {
     const char* name;
-    Bytes wire;
-    P::PRIMITIVE_TYPE type;
-    unsigned char objectId;
+    int type;
+    int objectId;
     std::vector<_POINT> points;
     int drawColor;
+    Bytes tail;
+    unsigned int wireLength;
+    // What the tail decodes to.
     int fillColor;
     std::string text;
     int objectType;
     int direction;
+
+    Bytes Encoded() const { return Wire(type, objectId, points, drawColor, tail); }
 };
 
 void PrintTo(const WireCase& c, std::ostream* os)
@@ -123,11 +127,13 @@ class PrimitiveWireForm : public ::testing::TestWithParam<WireCase>
 TEST_P(PrimitiveWireForm, DecodesEveryFieldAndStopsAtItsEnd)
 {
     const WireCase& c = GetParam();
+    const Bytes wire = c.Encoded();
+    ASSERT_EQ(wire.size(), c.wireLength);
     // Three bytes before it and a few after, so that start and end are both visible.
-    const Bytes payload = Bytes{0xEE, 0xEE, 0xEE} + c.wire + Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    const Bytes payload = Bytes{0xEE, 0xEE, 0xEE} + wire + Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     const Parsed r = ParseExact(payload, 3);
     ASSERT_TRUE(r.primitive);
-    EXPECT_EQ(r.position, 3 + c.wire.size());
+    EXPECT_EQ(r.position, 3 + c.wireLength);
 
     const DrawingPrimitive& p = *r.primitive;
     EXPECT_EQ(p.GetPrimitiveType(), c.type);
@@ -144,7 +150,7 @@ TEST_P(PrimitiveWireForm, DecodesEveryFieldAndStopsAtItsEnd)
 
 TEST_P(PrimitiveWireForm, FailsWhenCutShortAnywhere)
 {
-    const Bytes& wire = GetParam().wire;
+    const Bytes wire = GetParam().Encoded();
     for (size_t cut = 0; cut < wire.size(); ++cut)
     {
         const Parsed r = ParseExact(Bytes(wire.begin(), wire.begin() + static_cast<long>(cut)));
@@ -153,33 +159,30 @@ TEST_P(PrimitiveWireForm, FailsWhenCutShortAnywhere)
     }
 }
 
-const std::string kBinaryText("a\0\xC3\xA9z", 5);
+// Text bytes are kept as sent: a zero byte and bytes above 127 included.
+const std::string kRaw("a\0\xC3\xA9z", 5);
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryType, PrimitiveWireForm,
-    ::testing::Values(
-        WireCase{"Type0", Wire(0, 1, {{1, 2}}, 3), P::RESERVED_0, 1, {{1, 2}}, 3, 0, "", 0, 8},
-        WireCase{"Line", kLine, P::LINE, 7, {{1000, 2000}, {3000, 4000}}, 2, 0, "", 0, 8},
-        WireCase{"Polygon", Wire(2, 0, {{0, 0}, {10000, 0}, {5000, 10000}}, 5), P::POLYGON, 0,
-                 {{0, 0}, {10000, 0}, {5000, 10000}}, 5, 0, "", 0, 8},
-        WireCase{"FilledPolygon", Wire(3, 9, {{-5, 20000}, {32767, -32768}, {1, 1}}, 13, {14}), P::FILLED_POLYGON, 9,
-                 {{-5, 20000}, {32767, -32768}, {1, 1}}, 13, 14, "", 0, 8},
-        WireCase{"Type4NoPoints", Wire(4, 255, {}, 1), P::RESERVED_4, 255, {}, 1, 0, "", 0, 8},
-        WireCase{"Type5", Wire(5, 2, {{3, 4}}, 0, {7}), P::RESERVED_FILLED_5, 2, {{3, 4}}, 0, 7, "", 0, 8},
-        WireCase{"Text", Wire(6, 3, {{100, 200}}, 14, TextTail("hello")), P::TEXT, 3, {{100, 200}}, 14, 0, "hello",
-                 0, 8},
-        WireCase{"TextEmpty", Wire(6, 3, {{1, 1}, {2, 2}}, 14, {0}), P::TEXT, 3, {{1, 1}, {2, 2}}, 14, 0, "", 0, 8},
-        WireCase{"TextBytesAsSent", Wire(6, 0, {}, 1, TextTail(kBinaryText)), P::TEXT, 0, {}, 1, 0, kBinaryText, 0,
-                 8},
-        WireCase{"Track", Wire(7, 42, {{1000, 1000}, {2000, 3000}}, 6, {3}), P::TRACK, 42,
-                 {{1000, 1000}, {2000, 3000}}, 6, 0, "", 3, 8},
-        WireCase{"Arrow", Wire(8, 5, {{5000, 5000}}, 4, {2}), P::ARROW, 5, {{5000, 5000}}, 4, 0, "", 0, 2},
-        WireCase{"ArrowNoDirection", Wire(8, 5, {{5000, 5000}, {1, 1}}, 4, {8}), P::ARROW, 5, {{5000, 5000}, {1, 1}},
-                 4, 0, "", 0, 8},
-        WireCase{"Type9NoPoints", Wire(9, 0, {}, 9), P::RESERVED_9, 0, {}, 9, 0, "", 0, 8},
-        WireCase{"ColoursAbove15Kept", Wire(3, 0, {{0, 0}}, 200, {255}), P::FILLED_POLYGON, 0, {{0, 0}}, 200, 255, "",
-                 0, 8}),
+// Points are 4 bytes each; the tail follows the draw colour. Wire lengths: 4 + 4N, plus
+// the tail.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(EveryType, PrimitiveWireForm, ::testing::ValuesIn(std::vector<WireCase>{
+    //name                type id   points                          colour tail               len fill text     obj dir
+    {"Type0",            0,   1,   {{1, 2}},                       3,     {},                8,  0,   "",      0,  8},
+    {"Line",             1,   7,   {{1000, 2000}, {3000, 4000}},   2,     {},                12, 0,   "",      0,  8},
+    {"Polygon",          2,   0,   {{0, 0}, {1, 0}, {2, 3}},       5,     {},                16, 0,   "",      0,  8},
+    {"FilledPolygon",    3,   9,   {{-5, 20000}, {32767, -32768}}, 13,    {14},              13, 14,  "",      0,  8},
+    {"Type4NoPoints",    4,   255, {},                             1,     {},                4,  0,   "",      0,  8},
+    {"Type5",            5,   2,   {{3, 4}},                       0,     {7},               9,  7,   "",      0,  8},
+    {"Text",             6,   3,   {{100, 200}},                   14,    TextTail("hello"), 14, 0,   "hello", 0,  8},
+    {"TextEmpty",        6,   3,   {{1, 1}, {2, 2}},               14,    {0},               13, 0,   "",      0,  8},
+    {"TextBytesAsSent",  6,   0,   {},                             1,     TextTail(kRaw),    10, 0,   kRaw,    0,  8},
+    {"Track",            7,   42,  {{1000, 1000}, {2000, 3000}},   6,     {3},               13, 0,   "",      3,  8},
+    {"Arrow",            8,   5,   {{5000, 5000}},                 4,     {2},               9,  0,   "",      0,  2},
+    {"ArrowNoDirection", 8,   5,   {{5000, 5000}, {1, 1}},         4,     {8},               13, 0,   "",      0,  8},
+    {"Type9NoPoints",    9,   0,   {},                             9,     {},                4,  0,   "",      0,  8},
+    {"ColoursAbove15",   3,   0,   {{0, 0}},                       200,   {255},             9,  255, "",      0,  8}}),
     [](const ::testing::TestParamInfo<WireCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 TEST(DrawingPrimitiveTest, WireLengthsOfTheDocumentedExamples)
 {
@@ -243,15 +246,15 @@ TEST_P(MalformedPrimitive, FailsSilentlyAndEndsTheWalk)
     EXPECT_FALSE(drawing.GetNextPrimitive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MalformedPrimitive,
-    ::testing::Values(BadCase{"Type10", Wire(10, 0, {{1, 1}}, 0)}, BadCase{"Type255", Wire(255, 0, {}, 0)},
-                      BadCase{"TrackObjectType4", Wire(7, 1, {{1, 1}, {2, 2}}, 0, {4})},
-                      BadCase{"TrackObjectType255", Wire(7, 1, {{1, 1}, {2, 2}}, 0, {255})},
-                      BadCase{"ArrowDirection9", Wire(8, 1, {{1, 1}}, 0, {9})},
-                      BadCase{"ArrowDirection255", Wire(8, 1, {{1, 1}}, 0, {255})},
-                      BadCase{"ArrowWithoutPoint", Wire(8, 1, {}, 0, {0})}),
-    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedPrimitive,
+                         ::testing::Values(BadCase{"Type10", Wire(10, 0, {{1, 1}}, 0)},
+                                           BadCase{"Type255", Wire(255, 0, {}, 0)},
+                                           BadCase{"TrackObjectType4", Wire(7, 1, {{1, 1}, {2, 2}}, 0, {4})},
+                                           BadCase{"TrackObjectType255", Wire(7, 1, {{1, 1}, {2, 2}}, 0, {255})},
+                                           BadCase{"ArrowDirection9", Wire(8, 1, {{1, 1}}, 0, {9})},
+                                           BadCase{"ArrowDirection255", Wire(8, 1, {{1, 1}}, 0, {255})},
+                                           BadCase{"ArrowWithoutPoint", Wire(8, 1, {}, 0, {0})}),
+                         [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 TEST(DrawingPrimitiveTest, CountsThatOverrunThePayloadFail)
 {
@@ -339,21 +342,21 @@ TEST_P(ArrowGeometry, HeadAndShaftTurnWithTheDirection)
 // shows in the diagonals (19.09 -> 19, -19.09 -> -19, -160.51 -> -160).
 INSTANTIATE_TEST_SUITE_P(
     Directions, ArrowGeometry,
-    ::testing::Values(
-        ArrowCase{0, {{5000, 5000}}, {5000, 4700}, {4900, 4873}, {5100, 4873}, {5000, 4873}},
-        ArrowCase{1, {{5000, 5000}}, {5212, 4788}, {5019, 4840}, {5160, 4981}, {5089, 4911}},
-        ArrowCase{2, {{5000, 5000}}, {5300, 5000}, {5127, 4900}, {5127, 5100}, {5127, 5000}},
-        ArrowCase{3, {{5000, 5000}}, {5212, 5212}, {5160, 5019}, {5019, 5160}, {5089, 5089}},
-        ArrowCase{4, {{5000, 5000}}, {5000, 5300}, {5100, 5127}, {4900, 5127}, {5000, 5127}},
-        ArrowCase{5, {{5000, 5000}}, {4788, 5212}, {4981, 5160}, {4840, 5019}, {4911, 5089}},
-        ArrowCase{6, {{5000, 5000}}, {4700, 5000}, {4873, 5100}, {4873, 4900}, {4873, 5000}},
-        ArrowCase{7, {{5000, 5000}}, {4788, 4788}, {4840, 4981}, {4981, 4840}, {4911, 4911}},
-        // No direction: the arrow keeps pointing north, unturned.
-        ArrowCase{8, {{5000, 5000}}, {5000, 4700}, {4900, 4873}, {5100, 4873}, {5000, 4873}},
-        // The anchor is the first point; later points play no part.
-        ArrowCase{2, {{100, 200}, {9000, 9000}}, {400, 200}, {227, 100}, {227, 300}, {227, 200}},
-        // Sums wrap in 16 bits.
-        ArrowCase{0, {{32767, -32768}}, {32767, 32468}, {32667, 32641}, {-32669, 32641}, {32767, 32641}}));
+    ::testing::Values(ArrowCase{0, {{5000, 5000}}, {5000, 4700}, {4900, 4873}, {5100, 4873}, {5000, 4873}},
+                      ArrowCase{1, {{5000, 5000}}, {5212, 4788}, {5019, 4840}, {5160, 4981}, {5089, 4911}},
+                      ArrowCase{2, {{5000, 5000}}, {5300, 5000}, {5127, 4900}, {5127, 5100}, {5127, 5000}},
+                      ArrowCase{3, {{5000, 5000}}, {5212, 5212}, {5160, 5019}, {5019, 5160}, {5089, 5089}},
+                      ArrowCase{4, {{5000, 5000}}, {5000, 5300}, {5100, 5127}, {4900, 5127}, {5000, 5127}},
+                      ArrowCase{5, {{5000, 5000}}, {4788, 5212}, {4981, 5160}, {4840, 5019}, {4911, 5089}},
+                      ArrowCase{6, {{5000, 5000}}, {4700, 5000}, {4873, 5100}, {4873, 4900}, {4873, 5000}},
+                      ArrowCase{7, {{5000, 5000}}, {4788, 4788}, {4840, 4981}, {4981, 4840}, {4911, 4911}},
+                      // No direction: the arrow keeps pointing north, unturned.
+                      ArrowCase{8, {{5000, 5000}}, {5000, 4700}, {4900, 4873}, {5100, 4873}, {5000, 4873}},
+                      // The anchor is the first point; later points play no part.
+                      ArrowCase{2, {{100, 200}, {9000, 9000}}, {400, 200}, {227, 100}, {227, 300}, {227, 200}},
+                      // Sums wrap in 16 bits.
+                      ArrowCase{
+                          0, {{32767, -32768}}, {32767, 32468}, {32667, 32641}, {-32669, 32641}, {32767, 32641}}));
 
 // ---- the payload walk ----
 

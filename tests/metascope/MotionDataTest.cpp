@@ -34,6 +34,12 @@ void SetExact(MotionData& motion, const Bytes& payload)
     motion.SetData(exact.data(), static_cast<unsigned int>(exact.size()));
 }
 
+std::string Mismatch(unsigned int expected, unsigned int actual)
+{
+    return "MotionData: The expectedLength " + std::to_string(expected) + " was not equal to the actual length " +
+           std::to_string(actual);
+}
+
 class MotionDataTest : public ::testing::Test
 {
 protected:
@@ -101,24 +107,19 @@ TEST_P(MotionGridSizes, AcceptsExactlyTheExpectedLength)
     EXPECT_EQ(Bytes(motion.Bitmask(), motion.Bitmask() + c.maskLength), mask);
 
     // One byte more or less is refused, the expected length reported first.
-    const std::string expected = std::to_string(c.maskLength + 2);
     Bytes longer = payload;
     longer.push_back(0);
-    EXPECT_EQ(RejectionOf(longer, c.maskLength + 3),
-              "MotionData: The expectedLength " + expected + " was not equal to the actual length " +
-                  std::to_string(c.maskLength + 3));
-    if (c.maskLength + 1 >= 3)
+    EXPECT_EQ(RejectionOf(longer, c.maskLength + 3), Mismatch(c.maskLength + 2, c.maskLength + 3));
+    if (c.maskLength + 1 >= 3) // shorter than that meets the minimum check first
     {
-        EXPECT_EQ(RejectionOf(payload, c.maskLength + 1),
-                  "MotionData: The expectedLength " + expected + " was not equal to the actual length " +
-                      std::to_string(c.maskLength + 1));
+        EXPECT_EQ(RejectionOf(payload, c.maskLength + 1), Mismatch(c.maskLength + 2, c.maskLength + 1));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeSizes, MotionGridSizes,
-                         ::testing::Values(GridCase{1, 1, 1}, GridCase{8, 1, 1}, GridCase{1, 8, 1},
-                                           GridCase{3, 3, 2}, GridCase{9, 1, 2}, GridCase{4, 4, 2},
-                                           GridCase{17, 1, 3}, GridCase{255, 255, 8129}));
+                         ::testing::Values(GridCase{1, 1, 1}, GridCase{8, 1, 1}, GridCase{1, 8, 1}, GridCase{3, 3, 2},
+                                           GridCase{9, 1, 2}, GridCase{4, 4, 2}, GridCase{17, 1, 3},
+                                           GridCase{255, 255, 8129}));
 
 TEST_F(MotionDataTest, RejectsPayloadsBelowTheMinimum)
 {
@@ -131,8 +132,8 @@ TEST_F(MotionDataTest, RejectsPayloadsBelowTheMinimum)
 TEST_F(MotionDataTest, GridWithoutCellsIsNeverAccepted)
 {
     // Its expected length is 2, which the minimum already refuses.
-    EXPECT_EQ(RejectionOf(Payload(0, 5, {0}), 3), "MotionData: The expectedLength 2 was not equal to the actual length 3");
-    EXPECT_EQ(RejectionOf(Payload(5, 0, {0}), 3), "MotionData: The expectedLength 2 was not equal to the actual length 3");
+    EXPECT_EQ(RejectionOf(Payload(0, 5, {0}), 3), Mismatch(2, 3));
+    EXPECT_EQ(RejectionOf(Payload(5, 0, {0}), 3), Mismatch(2, 3));
 }
 
 TEST_F(MotionDataTest, RejectedPayloadLeavesThePreviousGrid)
