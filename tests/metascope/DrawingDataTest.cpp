@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -50,8 +51,9 @@ Bytes Wire(int type, int objectId, const std::vector<_POINT>& points, int drawCo
 
 Bytes TextTail(const std::string& text)
 {
-    Bytes out{static_cast<unsigned char>(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+    Bytes out(text.size() + 1);
+    out[0] = static_cast<unsigned char>(text.size());
+    std::copy(text.begin(), text.end(), out.begin() + 1);
     return out;
 }
 
