@@ -23,7 +23,7 @@ inline constexpr _X_UUID kXDomParserNodeClassId = {
 // Construction, AddChild and _Copy are the base library's (X_LIB); the accessors are the
 // system's. The base library's copy is deep: the copy gets its own copies of the
 // children (whose parent is the copy) and keeps its own parent link, so assigning a node
-// never moves it within its tree.
+// never moves it within its tree; the children it had lose their parent link.
 class X_SPLIT_CLASS XDomParserNode : public XBaseObject
 {
 public:
@@ -70,8 +70,9 @@ public:
             _parent = parent->GetProxy();
     }
 
-    // Appends `child` and makes this node its parent. A null child, this node itself or
-    // one of its ancestors is refused with a plain throw, since it would make a cycle.
+    // Appends `child` and makes this node its parent; a child of another node leaves that
+    // node's children first. A null child, this node itself or one of its ancestors is
+    // refused with a plain throw (an ancestor would make a cycle).
     X_LIB void AddChild(const XIRef<XDomParserNode>& child);
 
     // Copies `other` into this node (see the class comment). All or nothing: on failure

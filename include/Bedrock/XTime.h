@@ -205,9 +205,9 @@ public:
     // { -1, 500000 }.
     timeval ToTimeVal() const
     {
-        const int64 unix = ticksToUnixTimeEpoch(_ticks);
-        int64 seconds = convert(HNSECS, SECONDS, unix);
-        int64 rest = removeUnitsFromHNSecs(SECONDS, unix);
+        const int64 sinceEpoch = ticksToUnixTimeEpoch(_ticks);
+        int64 seconds = convert(HNSECS, SECONDS, sinceEpoch);
+        int64 rest = removeUnitsFromHNSecs(SECONDS, sinceEpoch);
         if (rest < 0)
         {
             seconds -= 1;

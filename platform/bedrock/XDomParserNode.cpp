@@ -30,6 +30,9 @@ void XDomParserNode::AddChild(const XIRef<XDomParserNode>& child)
         cycle = up == child;
     if (cycle)
         X_THROW("XDomParserNode::AddChild(): a node cannot be a child of itself or of its descendant.");
+    // A node sits in one place: it leaves its former parent's children.
+    if (XIRef<XDomParserNode> former = child->GetParent())
+        former->_children.remove(child);
     _children.push_back(child);
     child->_parent = GetProxy();
 }
@@ -55,6 +58,10 @@ void XDomParserNode::_Copy(const XDomParserNode& other)
     _metaData.Swap(metaData);
     _children.swap(children);
     _hasEndTag = other._hasEndTag;
+    // The children this node let go no longer have it as their parent.
+    for (auto& dropped : children)
+        if (dropped->_parent == self)
+            dropped->_parent.Clear();
 }
 
 } // namespace Bedrock
