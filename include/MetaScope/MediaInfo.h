@@ -62,6 +62,8 @@ public:
     MediaInfo();
     MediaInfo(const MediaInfo& other);
     MediaInfo& operator=(const MediaInfo& other);
+    MediaInfo(MediaInfo&& other) noexcept;
+    MediaInfo& operator=(MediaInfo&& other) noexcept;
     virtual ~MediaInfo();
 
     bool HasStreamInfo() const { return _hasStreamInfo; }
@@ -92,6 +94,7 @@ public:
 
     const std::vector<NALUnit>& GetNALUnits() const { return _nalUnits; }
     void SetNALUnits(const std::vector<NALUnit>& units) { _nalUnits = units; }
+    void SetNALUnits(std::vector<NALUnit>&& units) { _nalUnits = std::move(units); }
 
     bool HasUserData() const { return !_userData.empty(); }
     const std::vector<UserDataEntry>& GetUserData() const { return _userData; }

@@ -32,7 +32,10 @@ public:
             if (hit == nullptr)
                 return nullptr;
             p = static_cast<const unsigned char*>(hit);
-            if (std::memcmp(p + 1, pattern + 1, patternLength - 1) == 0)
+            size_t matched = 1;
+            while (matched < patternLength && p[matched] == pattern[matched])
+                ++matched;
+            if (matched == patternLength)
             {
                 _position = static_cast<size_t>(p - _start) + patternLength;
                 return _start + _position;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace Bedrock;
 
@@ -298,26 +299,35 @@ bool H264MediaParser::FindNextUnit(const unsigned char* d, size_t n, size_t& uni
 
 std::vector<unsigned char> H264MediaParser::RemoveEmulationPrevention(const unsigned char* payload, size_t length)
 {
+    // Escapes and start codes begin with a zero byte: copy the runs between zero bytes whole.
     std::vector<unsigned char> rbsp;
     rbsp.reserve(length);
+    size_t copyFrom = 0;
     size_t i = 0;
     while (i < length)
     {
-        if (i + 2 < length && payload[i] == 0 && payload[i + 1] == 0)
+        const void* zero = std::memchr(payload + i, 0, length - i);
+        if (zero == nullptr)
+            break;
+        const size_t k = static_cast<size_t>(static_cast<const unsigned char*>(zero) - payload);
+        if (k + 2 < length && payload[k + 1] == 0)
         {
-            if (payload[i + 2] == 3)
+            if (payload[k + 2] == 3)
             {
-                rbsp.push_back(0);
-                rbsp.push_back(0);
-                i += 3;
+                rbsp.insert(rbsp.end(), payload + copyFrom, payload + k + 2);
+                copyFrom = k + 3;
+                i = k + 3;
                 continue;
             }
-            if (payload[i + 2] == 1)
+            if (payload[k + 2] == 1)
+            {
+                length = k;
                 break;
+            }
         }
-        rbsp.push_back(payload[i]);
-        ++i;
+        i = k + 1;
     }
+    rbsp.insert(rbsp.end(), payload + copyFrom, payload + length);
     return rbsp;
 }
 
@@ -576,6 +586,7 @@ bool H264MediaParser::Parse(MediaInfo& out)
     info.SetMediaType(MEDIA_TYPE_H264);
 
     std::vector<NALUnit> units;
+    units.reserve(8);
     size_t position = 0;
     unsigned int index = 0;
     while (position < _frameLength)
@@ -591,7 +602,7 @@ bool H264MediaParser::Parse(MediaInfo& out)
         position += start + length;
         ++index;
     }
-    info.SetNALUnits(units);
+    info.SetNALUnits(std::move(units));
 
     if (_lastSPS != nullptr && _lastSPSLength != 0 && _lastPPS != nullptr && _lastPPSLength != 0)
     {
@@ -602,7 +613,8 @@ bool H264MediaParser::Parse(MediaInfo& out)
         info.SetSDPCodecData(sdp);
     }
 
-    out = info;
+    // Only the MediaInfo part goes to the caller.
+    out = std::move(info);
     return true;
 }
 

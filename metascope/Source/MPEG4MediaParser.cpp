@@ -8,6 +8,7 @@
 #include <Bedrock/XString.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace Bedrock;
@@ -77,6 +78,7 @@ bool MPEG4MediaParser::Parse(MediaInfo& out)
     const unsigned char* pendingUserData = nullptr;
     const unsigned char* vosStart = nullptr;
     std::vector<NALUnit> segments;
+    segments.reserve(8);
     NALUnit current;
     unsigned int index = 0;
 
@@ -139,14 +141,15 @@ bool MPEG4MediaParser::Parse(MediaInfo& out)
         current.length = static_cast<uint32_t>(dataEnd - current.data);
         segments.push_back(current);
     }
-    info.SetNALUnits(segments);
+    info.SetNALUnits(std::move(segments));
     if (pendingUserData != nullptr)
     {
         info.AddUserData(UserDataEntry(
             CopyUserDataBlock(pendingUserData, static_cast<size_t>(dataEnd - pendingUserData)), index - 1));
     }
 
-    out = info;
+    // Only the MediaInfo part goes to the caller.
+    out = std::move(info);
     return true;
 }
 

@@ -7,6 +7,8 @@ namespace MEDIA_PARSER
 MediaInfo::MediaInfo() = default;
 MediaInfo::MediaInfo(const MediaInfo& other) = default;
 MediaInfo& MediaInfo::operator=(const MediaInfo& other) = default;
+MediaInfo::MediaInfo(MediaInfo&& other) noexcept = default;
+MediaInfo& MediaInfo::operator=(MediaInfo&& other) noexcept = default;
 MediaInfo::~MediaInfo() = default;
 
 H264Info::H264Info() = default;

@@ -495,6 +495,34 @@ TEST(H264EmulationPreventionTest, RemovesOnlyWholeEscapes)
         EXPECT_EQ(H264MediaParser::RemoveEmulationPrevention(c.payload.data(), c.payload.size()), c.rbsp);
 }
 
+TEST(H264EmulationPreventionTest, MatchesAByteByByteWalk)
+{
+    std::mt19937 random(99);
+    const unsigned char alphabet[] = {0, 0, 0, 1, 2, 3, 3, 0x80};
+    for (int round = 0; round < 50000; ++round)
+    {
+        Bytes payload(random() % 16);
+        for (auto& b : payload)
+            b = alphabet[random() % sizeof alphabet];
+        Bytes expected;
+        for (size_t i = 0; i < payload.size();)
+        {
+            const bool triple = i + 2 < payload.size() && payload[i] == 0 && payload[i + 1] == 0;
+            if (triple && payload[i + 2] == 3)
+            {
+                expected.insert(expected.end(), {0, 0});
+                i += 3;
+            }
+            else if (triple && payload[i + 2] == 1)
+                break;
+            else
+                expected.push_back(payload[i++]);
+        }
+        ASSERT_EQ(H264MediaParser::RemoveEmulationPrevention(payload.data(), payload.size()), expected)
+            << "round " << round;
+    }
+}
+
 TEST(H264EmulationPreventionTest, SpsIsReadAfterRemovingEscapes)
 {
     // Level 0 and seq_parameter_set_id 127 put 00 00 01 into the RBSP.
