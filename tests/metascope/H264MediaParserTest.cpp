@@ -757,7 +757,7 @@ TEST(H264SpsTest, VuiTimingAndHrd)
 
     const Case cases[] = {
         {"every optional part", everything, 25.0, 31250u * 128u},
-        {"29.97", ntsc, 60000.0 / 1001.0 / 2.0, 0},
+        {"29.97", ntsc, 30000.0 / 1001.0, 0},
         {"num_units_in_tick 0", zeroTick, 0.0, 0},
         {"VCL HRD only", vclOnly, 0.0, 0},
         {"rate beyond 32 bits saturates", largeRate, 0.0, 0xFFFFFFFFu},
@@ -778,15 +778,6 @@ TEST(H264SpsTest, VuiTimingAndHrd)
         EXPECT_EQ(info->GetFrameRate(), c.frameRate) << c.what;
         EXPECT_EQ(info->GetBitRate(), c.bitRate) << c.what;
     }
-    EXPECT_NEAR(ReadSps(
-                    [&]
-                    {
-                        Sps s;
-                        s.vui = ntsc;
-                        return s;
-                    }())
-                    ->frameRate,
-                29.97, 0.001);
 }
 
 TEST(H264SpsTest, LevelIsRead)
