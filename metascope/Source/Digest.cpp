@@ -9,11 +9,13 @@ namespace MetaScope
 void InitialiseGcrypt()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       gcry_check_version(nullptr);
+                       gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+                       gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+                   });
 }
 
 Digest::Digest(int algorithm) : _algorithm(algorithm)

@@ -177,8 +177,9 @@ TEST(MetaDataParserTest, ContainerErrorsCarryTheirValues)
         {RawContainer(Bytes(70000, 1), 512 + 65536), "MetaDataParser: Invalid data length of 65536"},
         {RawContainer(record, 512 + 100),
          "MetaDataParser: Data length 100 larger than frame boundry " + std::to_string(record.size() + 8)},
-        {RawContainer(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}),
-         "MetaDataParser: Remaining buffer length is too small to fit data id and data length 9"},
+        {RawContainer(Bytes{1, 0, 0, 2, 0, 0, 3, 0, 0}),
+         "MetaDataParser: Remaining buffer length is too small to fit data id and data length 3"},
+        {RawContainer(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}), "MetaDataParser: Bad data"},
         {RawContainer(Bytes{1, 1, 1, 1, 0, 4, 9, 9, 9}), "MetaDataParser: Bad data"},
         {RawContainer(Bytes{1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 9}), "MetaDataParser: Bad data"},
         {RawContainer(Bytes{1, 1, 1, 1, 0, 3, 5, 9, 9}), "MetaDataParser: Would overrun buffer 13 10"},
@@ -188,7 +189,8 @@ TEST(MetaDataParserTest, ContainerErrorsCarryTheirValues)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
-        ExpectThrow(TestFrames::Mpeg4WithUserData(c.block), c.message);
+        // In an SEI, where emulation prevention keeps arbitrary bytes intact.
+        ExpectThrow(TestFrames::H264WithUserData(c.block), c.message);
     }
 }
 
@@ -235,10 +237,14 @@ TEST(MetaDataParserTest, TagsAreFoundAnywhereButNeedAByteAfterThem)
     EXPECT_FALSE(parser.HasTimestamp());
     ExpectThrow(TestFrames::Mpeg4WithUserData(Bytes{'V', 'M', 'T', 'O', 9}), "MetaDataParser: Buffer was too small 5");
 
-    // A container inside the payload of another is found as well.
+    // A container inside a security text is found as well.
+    Bytes text = Security("{HASH=SHA1;SIG=QUJD;}" + std::string(40, ' '));
     const Bytes inner = FrameWriter::Container({{760, kMotion}});
-    SetFrame(parser, TestFrames::Mpeg4WithUserData(FrameWriter::Container({{2000, inner}})));
+    ASSERT_LE(inner.size(), 40u);
+    std::copy(inner.begin(), inner.end(), text.end() - 40);
+    SetFrame(parser, TestFrames::H264WithUserData(text));
     EXPECT_TRUE(parser.HasMotionData());
+    EXPECT_TRUE(parser.HasSignature());
 }
 
 TEST(MetaDataParserTest, ReadsTheSecurityText)
@@ -279,7 +285,7 @@ TEST(MetaDataParserTest, ReadsTheSecurityText)
 TEST(MetaDataParserTest, IgnoresSecuritySectionsSilently)
 {
     const Bytes ignored[] = {
-        Security(651, 21, "{HASH=SHA1;SIG=QUJD;}"), // another id
+        Security(651, 21, "{HASH=SHA1;SIG=QUJD;}"),  // another id
         Security(650, 200, "{HASH=SHA1;SIG=QUJD;}"), // text runs past the block
         Security("HASH=SHA1;SIG=QUJD;"),             // no closing brace
     };
@@ -302,8 +308,9 @@ TEST(MetaDataParserTest, LogsASecondSecuritySectionAndOneInTheLastH264Unit)
         MetaDataParser parser;
         LogCapture log;
         SetFrame(parser, TestFrames::Mpeg4WithUserData(twice));
-        EXPECT_EQ(Texts(log), (std::vector<std::string>{
-                                  "Multiple VMTA sections in a single frame. MetaScope assumes that there's only one."}));
+        EXPECT_EQ(Texts(log),
+                  (std::vector<std::string>{
+                      "Multiple VMTA sections in a single frame. MetaScope assumes that there's only one."}));
         EXPECT_EQ(std::string(parser.GetHashName()), "MD5");
     }
     {
@@ -337,8 +344,8 @@ TEST(MetaDataParserTest, TimestampWithAndWithoutOffsets)
     for (const Case& c : cases)
     {
         MetaDataParser parser;
-        SetFrame(parser, TestFrames::H264WithUserData(
-                             FrameWriter::Container({{640, FrameWriter::TimestampPayload(1700000000, 999999, c.a, c.b)}})));
+        SetFrame(parser, TestFrames::H264WithUserData(FrameWriter::Container(
+                             {{640, FrameWriter::TimestampPayload(1700000000, 999999, c.a, c.b)}})));
         timeval tv{};
         tm broken{};
         unsigned int outA = 1, outB = 1;
@@ -364,8 +371,8 @@ TEST(MetaDataParserTest, TimestampWithAndWithoutOffsets)
 
 TEST(MetaDataParserTest, TimestampWithoutAWholePayloadReadsAsZero)
 {
-    for (const Bytes& frame : {TestFrames::IdrSlice(),
-                               TestFrames::H264WithUserData(FrameWriter::Container({{640, Bytes(11, 0x7F)}}))})
+    for (const Bytes& frame :
+         {TestFrames::IdrSlice(), TestFrames::H264WithUserData(FrameWriter::Container({{640, Bytes(11, 0x7F)}}))})
     {
         MetaDataParser parser;
         SetFrame(parser, frame);
@@ -401,8 +408,8 @@ TEST(MetaDataParserTest, AFailedMediaParseLeavesNoStaleDescription)
     EXPECT_EQ(parser.GetMediaInfo().GetNALUnits().size(), 2u);
 
     LogCapture log;
-    Bytes withDelimiter{0, 0, 0, 1, 0x09, 0xF0};
-    Append(withDelimiter, TestFrames::IdrSlice());
+    Bytes withDelimiter = TestFrames::IdrSlice();
+    Append(withDelimiter, Bytes{0, 0, 0, 1, 0x09, 0xF0});
     SetFrame(parser, withDelimiter);
     EXPECT_EQ(Texts(log), (std::vector<std::string>{"Invalid H.264 header."}));
     EXPECT_TRUE(parser.GetMediaInfo().GetNALUnits().empty());

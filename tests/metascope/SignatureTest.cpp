@@ -176,8 +176,8 @@ TEST(SignatureTest, AnyChangeInsideTheSignedBytesFailsAndOutsideDoesNot)
 
 TEST(SignatureTest, Mpeg4CandidatesCoverThePictureOrTheWholeFrame)
 {
-    const Bytes picture = FrameWriter::BuildMpeg4Frame(Mpeg4Frame(), kSections, &Key(), "MD5",
-                                                       Mpeg4SignedFrom::Picture);
+    const Bytes picture =
+        FrameWriter::BuildMpeg4Frame(Mpeg4Frame(), kSections, &Key(), "MD5", Mpeg4SignedFrom::Picture);
     const std::string text(picture.begin(), picture.end());
     const size_t vop = text.find(std::string("\0\0\1\xB6", 4));
     // Signed from the picture: the headers before it are not covered...
@@ -190,8 +190,8 @@ TEST(SignatureTest, Mpeg4CandidatesCoverThePictureOrTheWholeFrame)
     EXPECT_FALSE(Verifies(changed, Key()));
 
     // Signed from the frame start, the headers are covered too (the second candidate).
-    const Bytes whole = FrameWriter::BuildMpeg4Frame(Mpeg4Frame(), kSections, &Key(), "MD5",
-                                                     Mpeg4SignedFrom::FrameStart);
+    const Bytes whole =
+        FrameWriter::BuildMpeg4Frame(Mpeg4Frame(), kSections, &Key(), "MD5", Mpeg4SignedFrom::FrameStart);
     changed = whole;
     changed[4] ^= 0x01;
     EXPECT_FALSE(Verifies(changed, Key()));
@@ -216,22 +216,31 @@ TEST(SignatureTest, SignatureInTheLastH264UnitIsNotVerified)
 
 TEST(SignatureTest, RealEncoderFramesVerify)
 {
-    for (const char* name : {"media/h264_baseline_idr.264", "media/mpeg4_ivop.m4v"})
+    struct Case
     {
-        SCOPED_TRACE(name);
-        const Bytes picture = ReadTestData(name);
-        ASSERT_FALSE(picture.empty());
-        const bool h264 = std::string(name).find("h264") != std::string::npos;
-        const Bytes frame = h264 ? FrameWriter::BuildH264Frame(picture, kSections, &Key(), "SHA256")
-                                 : FrameWriter::BuildMpeg4Frame(picture, kSections, &Key(), "SHA256");
-        MetaDataParser parser;
-        parser.SetData(frame.data(), static_cast<unsigned int>(frame.size()));
-        EXPECT_TRUE(parser.HasTimestamp());
-        EXPECT_GT(parser.GetMediaInfo().GetFrameWidth(), 0u);
-        EXPECT_TRUE(parser.VerifySignature(Key().ModulusBase64().c_str(), Key().ExponentBase64().c_str()));
-        Bytes changed = frame;
-        changed[frame.size() - 2] ^= 0x40; // inside the picture data
-        EXPECT_FALSE(Verifies(changed, Key()));
+        const char* stream;
+        bool h264;
+    };
+    for (const Case c : {Case{"h264-main-1080p.264", true}, Case{"h264-stream.264", true},
+                         Case{"mpeg4-stream.m4v", false}, Case{"mpeg4-xvid-16fps.m4v", false}})
+    {
+        const auto packets = ReadTestPackets(c.stream);
+        for (size_t i = 0; i < packets.size() && i < 3; ++i) // an I frame and P frames
+        {
+            SCOPED_TRACE(std::string(c.stream) + " frame " + std::to_string(i));
+            const Bytes frame =
+                c.h264 ? FrameWriter::BuildH264Frame(packets[i], kSections, &Key(), "SHA256")
+                       : FrameWriter::BuildMpeg4Frame(packets[i], kSections, &Key(), "SHA256",
+                                                      i % 2 ? Mpeg4SignedFrom::Picture : Mpeg4SignedFrom::FrameStart);
+            MetaDataParser parser;
+            parser.SetData(frame.data(), static_cast<unsigned int>(frame.size()));
+            EXPECT_TRUE(parser.HasTimestamp());
+            EXPECT_TRUE(parser.HasMotionData());
+            EXPECT_TRUE(parser.VerifySignature(Key().ModulusBase64().c_str(), Key().ExponentBase64().c_str()));
+            Bytes changed = frame;
+            changed[c.h264 ? frame.size() - 2 : frame.size() / 2] ^= 0x40; // inside the picture data
+            EXPECT_FALSE(Verifies(changed, Key()));
+        }
     }
 }
 
@@ -243,8 +252,10 @@ TEST(DigestTest, CopiesCarryTheRunningStateIntoTheirOwnHandle)
     Digest second(first);
     second.Write(reinterpret_cast<const unsigned char*>("c"), 1);
     first.Write(reinterpret_cast<const unsigned char*>("x"), 1);
-    const Bytes abc = FrameWriter::DigestOf("SHA1", {FrameWriter::ByteView(reinterpret_cast<const unsigned char*>("abc"), 3)});
-    const Bytes abx = FrameWriter::DigestOf("SHA1", {FrameWriter::ByteView(reinterpret_cast<const unsigned char*>("abx"), 3)});
+    const Bytes abc =
+        FrameWriter::DigestOf("SHA1", {FrameWriter::ByteView(reinterpret_cast<const unsigned char*>("abc"), 3)});
+    const Bytes abx =
+        FrameWriter::DigestOf("SHA1", {FrameWriter::ByteView(reinterpret_cast<const unsigned char*>("abx"), 3)});
     ASSERT_NE(second.Finish(), nullptr);
     EXPECT_EQ(Bytes(second.GetDigest(), second.GetDigest() + second.GetLength()), abc);
     first.Finish();

@@ -92,6 +92,62 @@ Bytes MotionPayload(uint8_t columns, uint8_t rows, const std::vector<bool>& cell
     return out;
 }
 
+Primitive Line(uint8_t objectId, std::pair<int16_t, int16_t> from, std::pair<int16_t, int16_t> to, uint8_t color)
+{
+    return Primitive{kLine, objectId, {from, to}, color, {}};
+}
+
+Primitive Polygon(uint8_t objectId, std::vector<std::pair<int16_t, int16_t>> points, uint8_t color)
+{
+    return Primitive{kPolygon, objectId, std::move(points), color, {}};
+}
+
+Primitive FilledPolygon(uint8_t objectId, std::vector<std::pair<int16_t, int16_t>> points, uint8_t color, uint8_t fill)
+{
+    return Primitive{kFilledPolygon, objectId, std::move(points), color, {fill}};
+}
+
+Primitive Text(uint8_t objectId, std::pair<int16_t, int16_t> at, const std::string& text, uint8_t color)
+{
+    if (text.size() > 255)
+        throw std::length_error("drawing text longer than 255 bytes");
+    Bytes tail{static_cast<unsigned char>(text.size())};
+    Append(tail, text);
+    return Primitive{kText, objectId, {at}, color, tail};
+}
+
+Primitive Track(uint8_t objectId, std::pair<int16_t, int16_t> corner, std::pair<int16_t, int16_t> opposite,
+                uint8_t color, uint8_t objectType)
+{
+    return Primitive{kTrack, objectId, {corner, opposite}, color, {objectType}};
+}
+
+Primitive Arrow(uint8_t objectId, std::pair<int16_t, int16_t> at, uint8_t direction, uint8_t color)
+{
+    return Primitive{kArrow, objectId, {at}, color, {direction}};
+}
+
+Bytes DrawingPayload(const std::vector<Primitive>& primitives)
+{
+    Bytes out;
+    for (const Primitive& p : primitives)
+    {
+        if (p.points.size() > 255)
+            throw std::length_error("a primitive holds at most 255 points");
+        out.push_back(p.type);
+        out.push_back(p.objectId);
+        out.push_back(static_cast<unsigned char>(p.points.size()));
+        for (const auto& [x, y] : p.points)
+        {
+            AppendBE16(out, static_cast<uint16_t>(x));
+            AppendBE16(out, static_cast<uint16_t>(y));
+        }
+        out.push_back(p.color);
+        Append(out, p.tail);
+    }
+    return out;
+}
+
 Bytes EscapeZeroRuns(ByteView body)
 {
     Bytes out;
@@ -132,8 +188,7 @@ Bytes Container(const std::vector<Section>& sections)
 
 std::string SecurityText(const std::string& hashName, const std::string& signatureBase64)
 {
-    return "{UUID=6d657461-7363-6f70-652d-757365726461;HASH=" + hashName + ";SIG=" + signatureBase64 +
-           ";ENC=NONE;}";
+    return "{UUID=6d657461-7363-6f70-652d-757365726461;HASH=" + hashName + ";SIG=" + signatureBase64 + ";ENC=NONE;}";
 }
 
 Bytes SecuritySection(const std::string& text)
@@ -231,17 +286,20 @@ Bytes BuildH264Frame(ByteView accessUnit, const std::vector<Section>& sections, 
                      const std::string& hashName)
 {
     const std::vector<Unit> units = SplitUnits(accessUnit);
-    const auto firstSlice = std::find_if(units.begin(), units.end(), [&](const Unit& u) {
-        const unsigned type = accessUnit[u.data] & 0x1F;
-        return type >= 1 && type <= 5;
-    });
+    const auto firstSlice = std::find_if(units.begin(), units.end(),
+                                         [&](const Unit& u)
+                                         {
+                                             const unsigned type = accessUnit[u.data] & 0x1F;
+                                             return type >= 1 && type <= 5;
+                                         });
     if (firstSlice == units.end())
         throw std::invalid_argument("access unit holds no slice");
     const ByteView head = accessUnit.first(firstSlice->start);
     const ByteView pictures = accessUnit.subspan(firstSlice->start);
     const size_t sliceStartCode = firstSlice->data - firstSlice->start;
 
-    auto build = [&](const std::string* signature) {
+    auto build = [&](const std::string* signature)
+    {
         Bytes userData = sections.empty() ? Bytes() : Container(sections);
         if (signature)
             Append(userData, SecuritySection(SecurityText(hashName, *signature)));
@@ -257,7 +315,8 @@ Bytes BuildH264Frame(ByteView accessUnit, const std::vector<Section>& sections, 
 
     // Signed: the units after the SEI from their header byte to the end of the frame, then
     // the SEI's raw bytes from the container tag up to the security tag.
-    auto signedRanges = [&](const Bytes& frame) {
+    auto signedRanges = [&](const Bytes& frame)
+    {
         const ByteView all(frame);
         const size_t seiStart = head.size();
         const size_t after = frame.size() - pictures.size();
@@ -292,14 +351,16 @@ Bytes BuildMpeg4Frame(ByteView frame, const std::vector<Section>& sections, cons
     if (!key)
         return body;
 
-    auto build = [&](const std::string& signature) {
+    auto build = [&](const std::string& signature)
+    {
         Bytes out = body;
         Append(out, Bytes{0, 0, 1, 0xB2});
         Append(out, SecuritySection(SecurityText(hashName, signature)));
         return out;
     };
     // Signed: from the picture (or the frame start) up to the security user-data start code.
-    auto signedRanges = [&](const Bytes& out) {
+    auto signedRanges = [&](const Bytes& out)
+    {
         const size_t from = signedFrom == Mpeg4SignedFrom::Picture ? pictureStart : 0;
         return std::vector<ByteView>{Slice(ByteView(out), from, body.size())};
     };

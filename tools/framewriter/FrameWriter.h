@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FrameWriter
@@ -37,6 +38,38 @@ struct Section
 Bytes TimestampPayload(uint32_t seconds, uint32_t micros, int16_t offsetMinutesA, int16_t offsetMinutesB);
 // Motion payload: columns, rows, then one bit per cell, row-major, lowest bit first.
 Bytes MotionPayload(uint8_t columns, uint8_t rows, const std::vector<bool>& cells);
+
+// One drawing primitive as cameras send it: type, object id, points (x, y in the
+// normalised space where 10000 is the full width or height), draw colour, then the
+// type's tail (fill colour, text length and text, object type or direction).
+struct Primitive
+{
+    uint8_t type;
+    uint8_t objectId;
+    std::vector<std::pair<int16_t, int16_t>> points;
+    uint8_t color;
+    Bytes tail;
+};
+
+enum PrimitiveType : uint8_t
+{
+    kLine = 1,
+    kPolygon = 2,
+    kFilledPolygon = 3,
+    kText = 6,
+    kTrack = 7,
+    kArrow = 8,
+};
+
+Primitive Line(uint8_t objectId, std::pair<int16_t, int16_t> from, std::pair<int16_t, int16_t> to, uint8_t color);
+Primitive Polygon(uint8_t objectId, std::vector<std::pair<int16_t, int16_t>> points, uint8_t color);
+Primitive FilledPolygon(uint8_t objectId, std::vector<std::pair<int16_t, int16_t>> points, uint8_t color, uint8_t fill);
+Primitive Text(uint8_t objectId, std::pair<int16_t, int16_t> at, const std::string& text, uint8_t color);
+// A tracked object's box, given by two opposite corners.
+Primitive Track(uint8_t objectId, std::pair<int16_t, int16_t> corner, std::pair<int16_t, int16_t> opposite,
+                uint8_t color, uint8_t objectType);
+Primitive Arrow(uint8_t objectId, std::pair<int16_t, int16_t> at, uint8_t direction, uint8_t color);
+Bytes DrawingPayload(const std::vector<Primitive>& primitives);
 
 // Zero-run escaping: every run of zero bytes becomes 00 k (k from 1 to 255, longer runs
 // split), so the escaped body never holds two zero bytes in a row.

@@ -92,11 +92,13 @@ Bytes FromBase64(const std::string& text)
 void RsaKey::InitialiseGcrypt()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gcry_check_version(nullptr);
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       gcry_check_version(nullptr);
+                       gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+                       gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+                   });
 }
 
 RsaKey::RsaKey(Bytes n, Bytes e, Bytes d) : _n(std::move(n)), _e(std::move(e)), _d(std::move(d))
@@ -109,7 +111,7 @@ RsaKey RsaKey::Generate(unsigned int bits)
 {
     InitialiseGcrypt();
     gcry_sexp_t params = nullptr;
-    if (gcry_sexp_build(&params, nullptr, "(genkey(rsa(nbits %u)(rsa-use-e 65537)))", bits) != 0)
+    if (gcry_sexp_build(&params, nullptr, "(genkey(rsa(nbits %u)))", bits) != 0)
         throw std::runtime_error("cannot describe the key");
     Sexp parms(params);
     gcry_sexp_t generated = nullptr;

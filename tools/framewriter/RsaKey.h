@@ -13,7 +13,7 @@ namespace FrameWriter
 class RsaKey
 {
 public:
-    // A fresh key of `bits` bits with public exponent 65537.
+    // A fresh key of `bits` bits (libgcrypt's default public exponent, 65537).
     static RsaKey Generate(unsigned int bits);
     // A key file: three lines holding the Base64 of n, e and d (big-endian, unsigned).
     // Throws std::runtime_error when the file cannot be read or is malformed.
