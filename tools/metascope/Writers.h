@@ -1,0 +1,41 @@
+#ifndef METASCOPE_TOOL_WRITERS_H
+#define METASCOPE_TOOL_WRITERS_H
+
+#include "FrameReport.h"
+
+#include <cstdio>
+
+namespace MetaScopeTool
+{
+
+// A readable table: one line per frame, then a line per motion grid, drawing primitive,
+// note and error, and the summary at the end.
+class TableWriter : public FrameSink
+{
+public:
+    TableWriter(std::FILE* out, bool keyGiven);
+    void Frame(const FrameReport& report) override;
+    void Finish(const Summary& summary) override;
+
+private:
+    std::FILE* _out;
+    bool _keyGiven;
+    bool _headerWritten = false;
+};
+
+// JSON Lines: one object per frame ("record": "frame"), then one for the summary
+// ("record": "summary").
+class JsonWriter : public FrameSink
+{
+public:
+    explicit JsonWriter(std::FILE* out);
+    void Frame(const FrameReport& report) override;
+    void Finish(const Summary& summary) override;
+
+private:
+    std::FILE* _out;
+};
+
+} // namespace MetaScopeTool
+
+#endif
