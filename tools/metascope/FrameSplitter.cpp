@@ -16,6 +16,8 @@ constexpr size_t kNotFound = ~size_t{0};
 // Bytes wanted after a start code before it is classified: the NAL header and the first
 // byte of a slice header.
 constexpr size_t kLookahead = 2;
+// How much of the stream the kind is told from.
+constexpr size_t kDetectionWindow = size_t{1} << 20;
 
 // Index of the first 00 00 01 at or after `from` lying wholly inside [0, end).
 size_t FindStartCode(const unsigned char* d, size_t from, size_t end)
@@ -130,15 +132,15 @@ void FrameSplitter::Start()
             Compact(start);
             break;
         }
-        // The last two bytes may begin a start code.
-        const size_t drop = _eof ? _size : (_size >= 2 ? _size - 2 : 0);
+        // The last three bytes may begin a four-byte start code.
+        const size_t drop = _eof ? _size : (_size >= 3 ? _size - 3 : 0);
         _skippedLeading += drop;
         Compact(drop);
         if (_eof)
             return;
         Fill();
     }
-    while (!_eof && _size < _limits.chunkSize)
+    while (!_eof && _size < kDetectionWindow)
         Fill();
 
     if (_kind == StreamKind::Unknown)
@@ -221,8 +223,25 @@ bool FrameSplitter::ResolvePendingUserData(size_t segmentEnd)
     return !Contains(_buffer.get() + start, _buffer.get() + segmentEnd, "VMTA");
 }
 
+void FrameSplitter::EmitTooLong(Frame& frame, size_t end)
+{
+    frame.kind = _kind;
+    frame.offset = _base + _frameStart;
+    frame.size = end - _frameStart;
+    frame.bytes = {};
+    frame.parserInput = {};
+    frame.delimiterDropped = false;
+    frame.error = "frame longer than " + std::to_string(_limits.maxFrameSize) + " bytes; skipped up to the next frame";
+}
+
 void FrameSplitter::Emit(Frame& frame, size_t end)
 {
+    if (end - _frameStart > _limits.maxFrameSize)
+    {
+        // Found whole in what was already read, but held to the same limit.
+        EmitTooLong(frame, end);
+        return;
+    }
     const unsigned char* begin = _buffer.get() + _frameStart;
     frame.kind = _kind;
     frame.offset = _base + _frameStart;
@@ -311,14 +330,7 @@ bool FrameSplitter::Next(Frame& frame)
                 _scan = _size - 2; // the last two bytes may begin a start code
             if (!_skipping && _size - _frameStart > _limits.maxFrameSize)
             {
-                frame.kind = _kind;
-                frame.offset = _base + _frameStart;
-                frame.size = _size - _frameStart;
-                frame.bytes = {};
-                frame.parserInput = {};
-                frame.delimiterDropped = false;
-                frame.error = "frame longer than " + std::to_string(_limits.maxFrameSize) +
-                              " bytes; skipped up to the next frame";
+                EmitTooLong(frame, _size);
                 _skipping = true;
                 _pendingUserData = kNone;
                 return true;

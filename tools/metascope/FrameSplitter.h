@@ -96,6 +96,7 @@ private:
     void Apply(size_t code, size_t unitStart);
     bool ResolvePendingUserData(size_t segmentEnd);
     void Emit(Frame& frame, size_t end);
+    void EmitTooLong(Frame& frame, size_t end);
 
     ReadFunction _read;
     StreamKind _kind;
