@@ -52,7 +52,7 @@ TempDir::~TempDir()
     std::filesystem::remove_all(_path, ignored);
 }
 
-RunResult Run(const std::vector<std::string>& args, const RunOptions& options)
+RunResult RunTool(const std::vector<std::string>& args, const RunOptions& options)
 {
     TempDir dir;
     const std::string outPath = options.stdoutPath.empty() ? dir / "stdout" : options.stdoutPath;

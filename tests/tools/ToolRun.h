@@ -24,7 +24,7 @@ struct RunOptions
     bool smallAsanQuarantine = false; // freed memory is not held back (for memory measurements)
 };
 
-RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult RunTool(const std::vector<std::string>& args, const RunOptions& options = {});
 
 std::string ToolPath();   // metascope
 std::string WriterPath(); // metascope-writer

@@ -4,6 +4,7 @@
 #include "FrameReport.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace MetaScopeTool
 {
@@ -34,6 +35,18 @@ public:
 
 private:
     std::FILE* _out;
+};
+
+// Passes on only the summary (--quiet).
+class SummaryOnly : public FrameSink
+{
+public:
+    explicit SummaryOnly(std::unique_ptr<FrameSink> inner) : _inner(std::move(inner)) {}
+    void Frame(const FrameReport&) override {}
+    void Finish(const Summary& summary) override { _inner->Finish(summary); }
+
+private:
+    std::unique_ptr<FrameSink> _inner;
 };
 
 } // namespace MetaScopeTool

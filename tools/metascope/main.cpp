@@ -56,9 +56,10 @@ int main(int argc, char** argv)
                  "H.264 Annex B or MPEG-4 Part 2 elementary stream.",
                  "metascope"};
     std::string input;
-    bool json = false;
+    bool json = false, quiet = false;
     std::string keyFile, modulus, exponent, format = "auto";
     app.add_flag("--json", json, "One JSON object per frame (JSON Lines), then a summary object");
+    app.add_flag("--quiet,-q", quiet, "Print only the summary");
     auto* keyOption = app.add_option("--key", keyFile, "Public key file: the Base64 modulus and exponent, one a line");
     auto* modulusOption = app.add_option("--modulus", modulus, "Base64 RSA modulus (with --exponent)");
     auto* exponentOption = app.add_option("--exponent", exponent, "Base64 RSA public exponent (with --modulus)");
@@ -123,10 +124,12 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // Every per-frame output is a sink: one more (a renderer) is one more entry here.
     std::vector<std::unique_ptr<FrameSink>> sinks;
+    std::unique_ptr<FrameSink> printer;
     if (json)
-        sinks.push_back(std::make_unique<JsonWriter>(stdout));
+        printer = std::make_unique<JsonWriter>(stdout);
     else
-        sinks.push_back(std::make_unique<TableWriter>(stdout, key.has_value()));
+        printer = std::make_unique<TableWriter>(stdout, key.has_value());
+    sinks.push_back(quiet ? std::make_unique<SummaryOnly>(std::move(printer)) : std::move(printer));
 
     Summary summary;
     summary.keyGiven = key.has_value();
