@@ -90,6 +90,24 @@ std::vector<uint64_t> Starts(const std::vector<Piece>& pieces)
     return starts;
 }
 
+// The stream made of `units` splits into frames starting at the units numbered in
+// `frameStarts`, read whole or a byte at a time.
+void ExpectFrameStarts(const std::vector<Bytes>& units, const std::vector<size_t>& frameStarts, StreamKind kind)
+{
+    Bytes stream;
+    std::vector<uint64_t> unitOffsets;
+    for (const Bytes& u : units)
+    {
+        unitOffsets.push_back(stream.size());
+        stream.insert(stream.end(), u.begin(), u.end());
+    }
+    std::vector<uint64_t> expected;
+    for (const size_t k : frameStarts)
+        expected.push_back(unitOffsets[k]);
+    EXPECT_EQ(Starts(Split(stream, 1 << 20, 64 << 20, kind)), expected);
+    EXPECT_EQ(Starts(Split(stream, 1, 64 << 20, kind)), expected) << "read a byte at a time";
+}
+
 // H.264 units. A slice's second byte opens first_mb_in_slice: 0x80 reads 0, 0x40 reads 1.
 const Bytes kAud = Unit({0x09, 0xF0});
 const Bytes kSps = Unit({0x67, 0x64, 0x00, 0x1E});
@@ -169,19 +187,7 @@ TEST(FrameSplitterTest, H264AccessUnitBoundaries)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Bytes stream;
-        std::vector<uint64_t> unitOffsets;
-        for (const Bytes& u : c.units)
-        {
-            unitOffsets.push_back(stream.size());
-            stream.insert(stream.end(), u.begin(), u.end());
-        }
-        std::vector<uint64_t> expected;
-        for (const size_t k : c.frameStarts)
-            expected.push_back(unitOffsets[k]);
-        const std::vector<Piece> pieces = Split(stream, 1 << 20, 64 << 20, StreamKind::H264);
-        EXPECT_EQ(Starts(pieces), expected);
-        EXPECT_EQ(Starts(Split(stream, 1, 64 << 20, StreamKind::H264)), expected) << "read a byte at a time";
+        ExpectFrameStarts(c.units, c.frameStarts, StreamKind::H264);
     }
 }
 
@@ -227,18 +233,7 @@ TEST(FrameSplitterTest, Mpeg4SignatureUserDataStaysWithItsPicture)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Bytes stream;
-        std::vector<uint64_t> offsets;
-        for (const Bytes& s : c.segments)
-        {
-            offsets.push_back(stream.size());
-            stream.insert(stream.end(), s.begin(), s.end());
-        }
-        std::vector<uint64_t> expected;
-        for (const size_t k : c.frameStarts)
-            expected.push_back(offsets[k]);
-        EXPECT_EQ(Starts(Split(stream, 1 << 20, 64 << 20, StreamKind::Mpeg4)), expected);
-        EXPECT_EQ(Starts(Split(stream, 2, 64 << 20, StreamKind::Mpeg4)), expected) << "read two bytes at a time";
+        ExpectFrameStarts(c.segments, c.frameStarts, StreamKind::Mpeg4);
     }
 }
 

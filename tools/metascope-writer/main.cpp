@@ -6,6 +6,7 @@
 #include "FrameWriter.h"
 #include "RsaKey.h"
 #include "Scene.h"
+#include "StreamFile.h"
 
 #include <MetaScope/MetaDataParser.h>
 
@@ -20,11 +21,6 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(_WIN32)
-#    include <fcntl.h>
-#    include <io.h>
-#endif
-
 using namespace MetaScopeTool;
 using MetaScopeWriter::Scene;
 
@@ -37,36 +33,6 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "metascope-writer: %s\n", message.c_str());
     return kBadInput;
-}
-
-struct File
-{
-    std::FILE* file = nullptr;
-    bool owned = false;
-    File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File()
-    {
-        if (owned && file)
-            std::fclose(file);
-    }
-};
-
-void Open(File& f, const std::string& path, bool write)
-{
-    if (path == "-")
-    {
-        f.file = write ? stdout : stdin;
-#if defined(_WIN32)
-        _setmode(_fileno(f.file), _O_BINARY);
-#endif
-        return;
-    }
-    f.file = std::fopen(path.c_str(), write ? "wb" : "rb");
-    if (!f.file)
-        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    f.owned = true;
 }
 
 Scene LoadScene(const std::string& path)
@@ -129,13 +95,12 @@ int Write(const WriteOptions& options)
     if (options.input != "-" && options.input == options.output)
         throw std::runtime_error("the output would overwrite the input");
 
-    File in, out;
-    Open(in, options.input, false);
+    StreamFile in(options.input, StreamFile::Read);
     const StreamKind kind = options.format == "h264"    ? StreamKind::H264
                             : options.format == "mpeg4" ? StreamKind::Mpeg4
                                                         : StreamKind::Unknown;
-    FrameSplitter splitter(ReadFromFile(in.file), kind);
-    Open(out, options.output, true);
+    FrameSplitter splitter(ReadFromFile(in.Get()), kind);
+    StreamFile out(options.output, StreamFile::Write);
 
     const auto signedFrom = options.signedFrom == "picture" ? FrameWriter::Mpeg4SignedFrom::Picture
                                                             : FrameWriter::Mpeg4SignedFrom::FrameStart;
@@ -163,12 +128,12 @@ int Write(const WriteOptions& options)
             bytes.assign(frame.bytes.begin(), frame.bytes.end());
             ++unchanged;
         }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size())
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out.Get()) != bytes.size())
             throw std::runtime_error("cannot write " + options.output + ": " + std::strerror(errno));
     }
     if (splitter.Kind() == StreamKind::Unknown)
         throw std::runtime_error(options.input + ": no H.264 or MPEG-4 start code found; not an elementary stream");
-    if (std::fflush(out.file) != 0)
+    if (std::fflush(out.Get()) != 0)
         throw std::runtime_error("cannot write " + options.output + ": " + std::strerror(errno));
     std::fprintf(stderr, "metascope-writer: %s: %llu frames with metadata%s%s\n", StreamKindName(splitter.Kind()),
                  static_cast<unsigned long long>(written), key ? (", signed with " + options.hash).c_str() : "",

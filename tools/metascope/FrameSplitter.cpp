@@ -216,11 +216,18 @@ void FrameSplitter::Apply(size_t code, size_t unitStart)
         _pendingUserData = unitStart;
 }
 
-bool FrameSplitter::ResolvePendingUserData(size_t segmentEnd)
+bool FrameSplitter::SplitAtPendingUserData(Frame& frame, size_t segmentEnd)
 {
+    if (_pendingUserData == kNone)
+        return false;
     const size_t start = _pendingUserData;
     _pendingUserData = kNone;
-    return !Contains(_buffer.get() + start, _buffer.get() + segmentEnd, "VMTA");
+    if (Contains(_buffer.get() + start, _buffer.get() + segmentEnd, "VMTA"))
+        return false; // the signature of the picture before it
+    Emit(frame, start);
+    BeginFrame(start);
+    _units = 1;
+    return true;
 }
 
 void FrameSplitter::EmitTooLong(Frame& frame, size_t end)
@@ -296,17 +303,10 @@ bool FrameSplitter::Next(Frame& frame)
             if (code >= _size)
                 continue; // a start code that ends the input stays with the frame
 
-            if (_pendingUserData != kNone)
+            if (SplitAtPendingUserData(frame, unitStart))
             {
-                const size_t userData = _pendingUserData;
-                if (ResolvePendingUserData(unitStart))
-                {
-                    Emit(frame, userData);
-                    BeginFrame(userData);
-                    _units = 1;
-                    Apply(code, unitStart);
-                    return true;
-                }
+                Apply(code, unitStart);
+                return true;
             }
             if (_units > 0 && EndsFrame(code))
             {
@@ -347,17 +347,8 @@ bool FrameSplitter::Next(Frame& frame)
         }
 
         // End of the input.
-        if (_pendingUserData != kNone)
-        {
-            const size_t userData = _pendingUserData;
-            if (ResolvePendingUserData(_size))
-            {
-                Emit(frame, userData);
-                BeginFrame(userData);
-                _units = 1;
-                return true;
-            }
-        }
+        if (SplitAtPendingUserData(frame, _size))
+            return true;
         if (_skipping)
         {
             _skipping = false;

@@ -94,7 +94,9 @@ private:
     bool EndsFrame(size_t code);
     void BeginFrame(size_t unitStart);
     void Apply(size_t code, size_t unitStart);
-    bool ResolvePendingUserData(size_t segmentEnd);
+    // When the user data after a VOP (ending at `segmentEnd`) holds no signature, it opens
+    // the next frame: the frame before it is emitted and true returned.
+    bool SplitAtPendingUserData(Frame& frame, size_t segmentEnd);
     void Emit(Frame& frame, size_t end);
     void EmitTooLong(Frame& frame, size_t end);
 

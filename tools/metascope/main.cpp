@@ -3,23 +3,17 @@
 
 #include "FrameAnalyser.h"
 #include "FrameSplitter.h"
+#include "StreamFile.h"
 #include "Writers.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if defined(_WIN32)
-#    include <fcntl.h>
-#    include <io.h>
-#endif
 
 using namespace MetaScopeTool;
 
@@ -36,17 +30,6 @@ int Fail(const std::string& message)
     std::fprintf(stderr, "metascope: %s\n", message.c_str());
     return kBadInput;
 }
-
-struct InputFile
-{
-    std::FILE* file = nullptr;
-    bool owned = false;
-    ~InputFile()
-    {
-        if (owned)
-            std::fclose(file);
-    }
-};
 
 } // namespace
 
@@ -98,26 +81,20 @@ int main(int argc, char** argv)
         return Fail(e.what());
     }
 
-    InputFile in;
-    if (input == "-")
+    std::optional<StreamFile> in;
+    try
     {
-#if defined(_WIN32)
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        in.file = stdin;
+        in.emplace(input, StreamFile::Read);
     }
-    else
+    catch (const std::runtime_error& e)
     {
-        in.file = std::fopen(input.c_str(), "rb");
-        if (!in.file)
-            return Fail("cannot open " + input + ": " + std::strerror(errno));
-        in.owned = true;
+        return Fail(e.what());
     }
 
     const StreamKind kind = format == "h264"    ? StreamKind::H264
                             : format == "mpeg4" ? StreamKind::Mpeg4
                                                 : StreamKind::Unknown;
-    FrameSplitter splitter(ReadFromFile(in.file), kind);
+    FrameSplitter splitter(ReadFromFile(in->Get()), kind);
     FrameAnalyser analyser(key);
 
     static char outputBuffer[1 << 16];
