@@ -39,7 +39,8 @@ ReadFunction FromMemory(const Bytes& bytes, size_t chunk)
     return [&bytes, chunk, position](unsigned char* buffer, size_t size)
     {
         const size_t n = std::min({size, chunk, bytes.size() - *position});
-        std::memcpy(buffer, bytes.data() + *position, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + *position, n);
         *position += n;
         return n;
     };
