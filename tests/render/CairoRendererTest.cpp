@@ -28,6 +28,14 @@ using MetaScopeRender::FramePngPath;
 using MetaScopeRender::RenderFramePng;
 using namespace DrawingWire;
 
+// fontconfig, which cairo's text goes through, keeps what it read of its configuration
+// files until the process ends. Not ours to free; the leak checker of the sanitizer
+// build is told so, and still sees everything else.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace MetaScope
 {
 void PrintTo(const _COLOR& c, std::ostream* os)
@@ -194,6 +202,12 @@ TEST_F(CairoRendererTest, ImpossiblePicturesAreReportedNotWritten)
     EXPECT_FALSE(RenderFramePng(FramePngPath(dir.string(), 1), 0, 240, nullptr, nullptr, renderer, &error));
     EXPECT_EQ(error, "no picture of 0 x 240 pixels");
     EXPECT_FALSE(std::filesystem::exists(FramePngPath(dir.string(), 1)));
+    // Without a picture the drawing operations have nothing to draw on, and do nothing.
+    Bytes line = Wire(P::LINE, 1, {{0, 0}, {10000, 10000}}, P::RED);
+    renderer.SetDrawingData(line.data(), static_cast<unsigned int>(line.size()));
+    renderer.RenderDrawingData(100, 100);
+    EXPECT_FALSE(renderer.WritePng(FramePngPath(dir.string(), 1), &error));
+    EXPECT_EQ(error, "no picture drawn");
 
     EXPECT_FALSE(RenderFramePng((dir / "missing" / "frame.png").string(), 16, 16, nullptr, nullptr, renderer, &error));
     EXPECT_NE(error.find("missing/frame.png"), std::string::npos) << error;

@@ -177,6 +177,8 @@ bool CairoRenderer::WritePng(const std::string& path, std::string* error) const
 
 void CairoRenderer::BeginFrame()
 {
+    if (!_cr)
+        return;
     cairo_save(_cr);
     cairo_set_operator(_cr, CAIRO_OPERATOR_SOURCE);
     Use(_background);
@@ -186,11 +188,15 @@ void CairoRenderer::BeginFrame()
 
 void CairoRenderer::EndFrame()
 {
+    if (!_cr)
+        return;
     cairo_surface_flush(_surface);
 }
 
 void CairoRenderer::DrawLine(const MetaScope::_VERTEX& from, const MetaScope::_VERTEX& to, MetaScope::_COLOR colour)
 {
+    if (!_cr)
+        return;
     Use(colour);
     cairo_set_line_width(_cr, _lineWidth);
     cairo_move_to(_cr, from.x, from.y);
@@ -201,6 +207,8 @@ void CairoRenderer::DrawLine(const MetaScope::_VERTEX& from, const MetaScope::_V
 void CairoRenderer::DrawRectangle(const MetaScope::_VERTEX& corner, const MetaScope::_VERTEX& oppositeCorner,
                                   MetaScope::_COLOR colour, bool filled)
 {
+    if (!_cr)
+        return;
     Use(colour);
     cairo_rectangle(_cr, corner.x, corner.y, oppositeCorner.x - corner.x, oppositeCorner.y - corner.y);
     if (filled)
@@ -215,7 +223,7 @@ void CairoRenderer::DrawRectangle(const MetaScope::_VERTEX& corner, const MetaSc
 void CairoRenderer::DrawPolygon(std::vector<MetaScope::_VERTEX> points, MetaScope::_COLOR fillColour,
                                 MetaScope::_COLOR outlineColour, bool filled)
 {
-    if (points.empty())
+    if (!_cr || points.empty())
         return;
     cairo_move_to(_cr, points[0].x, points[0].y);
     for (std::size_t i = 1; i < points.size(); ++i)
@@ -233,6 +241,8 @@ void CairoRenderer::DrawPolygon(std::vector<MetaScope::_VERTEX> points, MetaScop
 
 void CairoRenderer::DrawText(const Bedrock::XString& text, const MetaScope::_VERTEX& position, MetaScope::_COLOR colour)
 {
+    if (!_cr)
+        return;
     const std::string shown = ShowableText(text);
     if (shown.empty())
         return;

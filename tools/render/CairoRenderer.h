@@ -59,6 +59,9 @@ public:
     // Writes the picture of the last RenderFrame as PNG.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
 
+    // The drawing operations draw on the picture of RenderFrame; with no picture (before
+    // the first frame, after a failed one) they do nothing.
+
     // Paints the background over the whole picture / flushes the drawing into it.
     void BeginFrame() override;
     void EndFrame() override;
