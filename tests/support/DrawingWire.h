@@ -2,8 +2,9 @@
 #define TESTS_SUPPORT_DRAWINGWIRE_H
 
 #include <MetaScope/DrawingData.h>
-
 #include <MetaScope/DrawingTypes.h>
+
+#include "FrameWriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,24 +30,18 @@ inline void PrintTo(const _VERTEX& v, std::ostream* os)
 namespace DrawingWire
 {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = FrameWriter::Bytes;
 
 // One primitive: type, object id, point count, points (big-endian), draw colour, then
-// the type's tail as given.
+// the type's tail as given. Any type byte goes, malformed ones included.
 inline Bytes Wire(int type, int objectId, const std::vector<MetaScope::_POINT>& points, int drawColor,
                   const Bytes& tail = {})
 {
-    Bytes out{static_cast<unsigned char>(type), static_cast<unsigned char>(objectId),
-              static_cast<unsigned char>(points.size())};
+    FrameWriter::Primitive primitive{
+        static_cast<uint8_t>(type), static_cast<uint8_t>(objectId), {}, static_cast<uint8_t>(drawColor), tail};
     for (const MetaScope::_POINT& p : points)
-        for (int16_t v : {p.x, p.y})
-        {
-            out.push_back(static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8));
-            out.push_back(static_cast<unsigned char>(v & 0xFF));
-        }
-    out.push_back(static_cast<unsigned char>(drawColor));
-    out.insert(out.end(), tail.begin(), tail.end());
-    return out;
+        primitive.points.emplace_back(p.x, p.y);
+    return FrameWriter::DrawingPayload({primitive});
 }
 
 inline Bytes TextTail(const std::string& text)

@@ -7,10 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FrameWriter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,7 +22,7 @@ namespace
 using MetaScope::_COLOR;
 using MetaScope::_VERTEX;
 using P = MetaScope::DrawingPrimitive;
-using Bytes = std::vector<unsigned char>;
+using Bytes = FrameWriter::Bytes;
 
 constexpr int kPrimitives = 200;
 constexpr int kTracked = 32;
@@ -38,61 +41,48 @@ public:
     void DrawText(const Bedrock::XString&, const _VERTEX&, _COLOR) override {}
 };
 
-void Put16(Bytes& out, int v)
-{
-    out.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(v) >> 8));
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
-}
-
-void Primitive(Bytes& out, int type, int id, const std::vector<std::pair<int, int>>& points, int color,
-               const Bytes& tail)
-{
-    out.insert(out.end(), {static_cast<unsigned char>(type), static_cast<unsigned char>(id),
-                           static_cast<unsigned char>(points.size())});
-    for (const auto& [x, y] : points)
-    {
-        Put16(out, x);
-        Put16(out, y);
-    }
-    out.push_back(static_cast<unsigned char>(color));
-    out.insert(out.end(), tail.begin(), tail.end());
-}
-
 // The frame as the camera sends it at `step` (objects move 250 units a step, so every
 // report stores a trail point).
 Bytes Frame(int step)
 {
-    Bytes out;
+    namespace FW = FrameWriter;
+    std::vector<FW::Primitive> primitives;
     for (int id = 0; id < kTracked; ++id)
     {
-        const int x = 100 + (id % 8) * 1200 + (step * 250) % 1000;
-        const int y = 100 + (id / 8) * 2400 + (step * 250) % 2000;
-        Primitive(out, P::TRACK, id, {{x, y}, {x + 600, y + 900}}, id % 16, {0});
+        const auto x = static_cast<int16_t>(100 + (id % 8) * 1200 + (step * 250) % 1000);
+        const auto y = static_cast<int16_t>(100 + (id / 8) * 2400 + (step * 250) % 2000);
+        primitives.push_back(FW::Track(static_cast<uint8_t>(id), {x, y},
+                                       {static_cast<int16_t>(x + 600), static_cast<int16_t>(y + 900)},
+                                       static_cast<uint8_t>(id % 16), 0));
     }
     for (int i = kTracked; i < kPrimitives; ++i)
     {
-        const int x = (i * 37) % 9000;
-        const int y = (i * 53) % 9000;
+        const auto id = static_cast<uint8_t>(i);
+        const auto x = static_cast<int16_t>((i * 37) % 9000);
+        const auto y = static_cast<int16_t>((i * 53) % 9000);
+        const auto at = [&](int dx, int dy) {
+            return std::pair<int16_t, int16_t>{static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy)};
+        };
         switch (i % 5)
         {
         case 0:
-            Primitive(out, P::LINE, i, {{x, y}, {x + 800, y + 300}}, P::RED, {});
+            primitives.push_back(FW::Line(id, at(0, 0), at(800, 300), P::RED));
             break;
         case 1:
-            Primitive(out, P::POLYGON, i, {{x, y}, {x + 900, y}, {x + 900, y + 700}, {x, y + 700}}, P::CYAN, {});
+            primitives.push_back(FW::Polygon(id, {at(0, 0), at(900, 0), at(900, 700), at(0, 700)}, P::CYAN));
             break;
         case 2:
-            Primitive(out, P::FILLED_POLYGON, i, {{x, y}, {x + 500, y + 900}, {x + 1000, y}}, P::WHITE, {P::NAVY});
+            primitives.push_back(FW::FilledPolygon(id, {at(0, 0), at(500, 900), at(1000, 0)}, P::WHITE, P::NAVY));
             break;
         case 3:
-            Primitive(out, P::TEXT, i, {{x, y}}, P::GREEN, {6, 'Z', 'o', 'n', 'e', ' ', 'A'});
+            primitives.push_back(FW::Text(id, at(0, 0), "Zone A", P::GREEN));
             break;
         default:
-            Primitive(out, P::ARROW, i, {{x, y}}, P::ORANGE, {static_cast<unsigned char>(i % 8)});
+            primitives.push_back(FW::Arrow(id, at(0, 0), static_cast<uint8_t>(i % 8), P::ORANGE));
             break;
         }
     }
-    return out;
+    return FW::DrawingPayload(primitives);
 }
 
 constexpr int kWarmUpSteps = 60;
