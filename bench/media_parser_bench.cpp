@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchData.h"
+#include "RatioReporter.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -22,43 +25,8 @@ using namespace MEDIA_PARSER;
 namespace
 {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes ReadFile(const std::string& name)
-{
-    std::ifstream in(std::string(METASCOPE_TEST_DATA) + "/" + name, std::ios::binary);
-    if (!in)
-    {
-        std::fprintf(stderr, "missing %s\n", name.c_str());
-        std::exit(1);
-    }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The packets of a stream in tests/data/media, as ffprobe delimited them; `only` picks one.
-std::vector<Bytes> Frames(const std::string& file, int only = -1)
-{
-    const Bytes text = ReadFile("media/manifest.json");
-    const nlohmann::json manifest = nlohmann::json::parse(text.begin(), text.end());
-    const Bytes bytes = ReadFile("media/" + file);
-    std::vector<Bytes> frames;
-    for (const auto& stream : manifest["streams"])
-    {
-        if (stream["file"] != file)
-            continue;
-        int i = 0;
-        for (const auto& packet : stream["packets"])
-        {
-            const size_t pos = packet["pos"];
-            const size_t size = packet["size"];
-            if (only < 0 || i == only)
-                frames.emplace_back(bytes.begin() + static_cast<long>(pos),
-                                    bytes.begin() + static_cast<long>(pos + size));
-            ++i;
-        }
-    }
-    return frames;
-}
+using BenchData::Bytes;
+using BenchData::Frames;
 
 int64_t TotalBytes(const std::vector<Bytes>& frames)
 {
@@ -126,42 +94,6 @@ void ParseFrames(benchmark::State& state, const std::vector<Bytes>& frames)
 
 // Console output as usual, then each measurement over its memchr baseline on the same
 // frames. CPU time, as the machine may be shared; with --benchmark_repetitions the medians.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration)
-                _times[run.run_name.str()] = run.GetAdjustedCPUTime();
-            else if (run.aggregate_name == "median")
-                _medians[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto& times = _medians.empty() ? _times : _medians;
-        std::printf("\nRatio to memchr walking the same bytes for zeros (CPU time%s, lower is better):\n",
-                    _medians.empty() ? "" : ", medians");
-        for (const auto& [name, time] : times)
-        {
-            const size_t slash = name.find('/');
-            const auto baseline = times.find("memchr_zeros" + name.substr(slash));
-            if (name.rfind("memchr_zeros", 0) == 0 || baseline == times.end() || baseline->second <= 0)
-                continue;
-            std::printf("  %-40s %6.2fx\n", name.c_str(), time / baseline->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> _times;
-    std::map<std::string, double> _medians;
-};
 
 } // namespace
 
@@ -188,7 +120,8 @@ int main(int argc, char** argv)
     }
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(
+        {{"h264_split", "memchr_zeros"}, {"h264_parse", "memchr_zeros"}, {"mpeg4_parse", "memchr_zeros"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

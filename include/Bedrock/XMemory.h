@@ -22,7 +22,8 @@ public:
 
     // Grows the data size by n bytes (reallocating when the capacity is short) and
     // returns the first new byte. Throws std::bad_alloc when the memory is not there
-    // or the size would pass 4 GiB. The new bytes are zero.
+    // or the size would pass 4 GiB. The new bytes are not initialised: write them through
+    // the returned reference.
     X_LIB unsigned char& Extend(unsigned int n);
     // A deep copy: same data, capacity of at least the data size.
     X_LIB XIRef<XMemory> Clone() const;

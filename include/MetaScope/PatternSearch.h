@@ -1,7 +1,10 @@
 #ifndef METASCOPE_PATTERNSEARCH_H
 #define METASCOPE_PATTERNSEARCH_H
 
+#include <Bedrock/XExport.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace MEDIA_PARSER
@@ -9,6 +12,12 @@ namespace MEDIA_PARSER
 
 // Forward search for byte patterns in a range. Each match moves the position past
 // itself, so repeated calls walk the range.
+// The first position p in [first, last] where p[0] and p[1] are both zero, or null. Reads up
+// to last[1], which the caller keeps inside its data. Every start code (00 00 01) begins with
+// such a pair; the search runs at close to memory speed (vector code where the processor
+// has it).
+METASCOPE_API const unsigned char* FindZeroPair(const unsigned char* first, const unsigned char* last);
+
 class PatternSearch
 {
 public:
@@ -23,12 +32,15 @@ public:
         if (patternLength == 0)
             return _start + _position;
 
-        // Candidates are the bytes equal to the pattern's first; memchr skips the rest fast.
+        // Candidates are the bytes equal to the pattern's first (zero pairs for start codes);
+        // the search skips the rest fast.
         const unsigned char* p = _start + _position;
         const unsigned char* const lastStart = _start + (_length - patternLength);
+        const bool zeroPair = patternLength >= 2 && pattern[0] == 0 && pattern[1] == 0;
         while (p <= lastStart)
         {
-            const void* hit = std::memchr(p, pattern[0], static_cast<size_t>(lastStart - p) + 1);
+            const void* hit = zeroPair ? FindZeroPair(p, lastStart)
+                                       : std::memchr(p, pattern[0], static_cast<size_t>(lastStart - p) + 1);
             if (hit == nullptr)
                 return nullptr;
             p = static_cast<const unsigned char*>(hit);

@@ -201,16 +201,11 @@ bool FindUnitStart(const unsigned char* d, size_t n, size_t& unitStart)
     size_t i = 1;
     while (i <= last)
     {
-        const void* zero = std::memchr(d + i, 0, last - i + 1);
-        if (zero == nullptr)
+        const unsigned char* pair = FindZeroPair(d + i, d + last);
+        if (pair == nullptr)
             return false;
-        i = static_cast<size_t>(static_cast<const unsigned char*>(zero) - d);
+        i = static_cast<size_t>(pair - d);
         // i + 4 < n: both forms lie inside the data.
-        if (d[i + 1] != 0)
-        {
-            i += 2;
-            continue;
-        }
         if (d[i + 2] == 1)
         {
             unitStart = i + 3;
@@ -238,16 +233,13 @@ size_t FindUnitEnd(const unsigned char* d, size_t n, size_t s)
     size_t j = s + 1;
     while (j <= last)
     {
-        const void* zero = std::memchr(d + j, 0, last - j + 1);
-        if (zero == nullptr)
+        const unsigned char* pair = FindZeroPair(d + j, d + last);
+        if (pair == nullptr)
             return n;
-        j = static_cast<size_t>(static_cast<const unsigned char*>(zero) - d);
-        if (d[j + 1] != 0)
-            j += 2;
-        else if (d[j + 2] <= 1)
+        j = static_cast<size_t>(pair - d);
+        if (d[j + 2] <= 1)
             return j;
-        else
-            j += 3;
+        j += 3;
     }
     return n;
 }

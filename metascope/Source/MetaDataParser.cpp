@@ -66,8 +66,11 @@ void DecodeZeroRuns(const unsigned char* body, unsigned int n, unsigned char* ou
         else if (i + 1 < n)
         {
             const unsigned int run = body[++i];
-            std::memset(out, 0, run);
-            out += run;
+            if (run != 0) // a body of only empty runs decodes to nothing, with no buffer at all
+            {
+                std::memset(out, 0, run);
+                out += run;
+            }
         }
         else
             *out++ = 0;

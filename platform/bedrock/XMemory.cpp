@@ -44,7 +44,6 @@ unsigned char& XMemory::Extend(unsigned int n)
         _bufferSize = capacity;
     }
     unsigned char* first = _data + _dataSize;
-    std::memset(first, 0, n);
     _dataSize = needed;
     return *first;
 }

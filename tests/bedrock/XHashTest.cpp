@@ -287,7 +287,8 @@ TEST(XHashTest, CopyOfASortedTableStaysSorted)
     assigned.Add("b", "b");
     EXPECT_EQ(Keys(assigned), (Strings{"a", "b", "c", "m", "p", "x"}));
     EXPECT_EQ(assigned.Find("old"), nullptr);
-    assigned = assigned;
+    const auto& self = assigned;
+    assigned = self; // self-assignment, spelled so compilers do not flag it
     EXPECT_EQ(assigned.GetElemCount(), 6u);
 }
 

@@ -68,7 +68,8 @@ TEST(XBaseObjectTest, CountsFromZeroAndDestroysOnceAtLastRelease)
         EXPECT_EQ(obj->GetReferenceCount(), 1);
         a = obj; // the object it already holds
         EXPECT_EQ(obj->GetReferenceCount(), 1);
-        a = a;
+        const XIRef<Tracked>& self = a;
+        a = self; // self-assignment, spelled so compilers do not flag it
         EXPECT_EQ(obj->GetReferenceCount(), 1);
         EXPECT_EQ(destroyed, 0);
     }
@@ -178,7 +179,8 @@ TEST(XRefTest, SharesAndDeletesExactlyOnce)
             EXPECT_EQ(b.Get(), a.Get());
         }
         EXPECT_EQ(deleted, 0);
-        a = a;
+        const XRef<Plain>& self = a;
+        a = self;
         EXPECT_EQ(a.GetReferenceCount(), 1);
     }
     EXPECT_EQ(deleted, 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DrawingWire.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -16,52 +18,12 @@ using MetaScope::_COLOR;
 using MetaScope::_POINT;
 using MetaScope::DrawingData;
 using MetaScope::DrawingPrimitive;
-
-namespace MetaScope
-{
-// Readable failure messages for the point comparisons below.
-void PrintTo(const _POINT& p, std::ostream* os)
-{
-    *os << "(" << p.x << ", " << p.y << ")";
-}
-} // namespace MetaScope
+using namespace DrawingWire;
 
 namespace
 {
 
-using Bytes = std::vector<unsigned char>;
 using P = DrawingPrimitive;
-
-// One primitive in wire form: type, object id, point count, points (big-endian), draw
-// colour, then the type's tail as given.
-Bytes Wire(int type, int objectId, const std::vector<_POINT>& points, int drawColor, const Bytes& tail = {})
-{
-    Bytes out{static_cast<unsigned char>(type), static_cast<unsigned char>(objectId),
-              static_cast<unsigned char>(points.size())};
-    for (const _POINT& p : points)
-        for (int16_t v : {p.x, p.y})
-        {
-            out.push_back(static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8));
-            out.push_back(static_cast<unsigned char>(v & 0xFF));
-        }
-    out.push_back(static_cast<unsigned char>(drawColor));
-    out.insert(out.end(), tail.begin(), tail.end());
-    return out;
-}
-
-Bytes TextTail(const std::string& text)
-{
-    Bytes out(text.size() + 1);
-    out[0] = static_cast<unsigned char>(text.size());
-    std::copy(text.begin(), text.end(), out.begin() + 1);
-    return out;
-}
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const Bytes kLine = Wire(P::LINE, 7, {{1000, 2000}, {3000, 4000}}, P::GREEN);
 

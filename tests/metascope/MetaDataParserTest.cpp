@@ -179,6 +179,8 @@ TEST(MetaDataParserTest, ContainerErrorsCarryTheirValues)
          "MetaDataParser: Data length 100 larger than frame boundry " + std::to_string(record.size() + 8)},
         {RawContainer(Bytes{1, 0, 0, 2, 0, 0, 3, 0, 0}),
          "MetaDataParser: Remaining buffer length is too small to fit data id and data length 3"},
+        {RawContainer(Bytes(10, 0)), // only empty runs: nothing decoded at all
+         "MetaDataParser: Remaining buffer length is too small to fit data id and data length 0"},
         {RawContainer(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}), "MetaDataParser: Bad data"},
         {RawContainer(Bytes{1, 1, 1, 1, 0, 4, 9, 9, 9}), "MetaDataParser: Bad data"},
         {RawContainer(Bytes{1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 9}), "MetaDataParser: Bad data"},

@@ -84,8 +84,9 @@ Bytes TimestampPayload(uint32_t seconds, uint32_t micros, int16_t offsetMinutesA
 Bytes MotionPayload(uint8_t columns, uint8_t rows, const std::vector<bool>& cells)
 {
     const size_t count = size_t(columns) * rows;
-    Bytes out{columns, rows};
-    out.resize(2 + (count + 7) / 8, 0);
+    Bytes out(2 + (count + 7) / 8, 0);
+    out[0] = columns;
+    out[1] = rows;
     for (size_t k = 0; k < count && k < cells.size(); ++k)
         if (cells[k])
             out[2 + k / 8] |= static_cast<unsigned char>(1u << (k % 8));
