@@ -339,3 +339,31 @@ TEST(MetascopeToolTest, ALongStreamRunsInMemoryThatDoesNotGrowWithIt)
     // The reader holds the frame being delimited and a chunk or two of the input.
     EXPECT_LT(longRun.maxRssKiB, shortRun.maxRssKiB + 8 * 1024);
 }
+
+TEST(MetascopeToolTest, RenderWritesAPicturePerFrameOfThePictureSize)
+{
+    TempDir dir;
+    const std::string pictures = dir / "pictures/h264"; // made by the tool, parents included
+    const RunResult run = RunTool({ToolPath(), "--quiet", "--render", pictures, kH264Sample});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const int frame : {0, 74})
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        const Bytes png = ReadFile(pictures + name);
+        ASSERT_GE(png.size(), 24u) << name;
+        // PNG signature, then the IHDR chunk with the width and height, big-endian.
+        EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+        const auto be32 = [&](size_t at)
+        { return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]; };
+        EXPECT_EQ(be32(16), 320);
+        EXPECT_EQ(be32(20), 240);
+    }
+    std::ifstream past(pictures + "/frame-000075.png");
+    EXPECT_FALSE(past.good()) << "one picture per frame, no more";
+
+    WriteFile(dir / "file", Bytes{1});
+    const RunResult bad = RunTool({ToolPath(), "--quiet", "--render", dir / "file/pictures", kH264Sample});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("cannot make the picture directory"), std::string::npos) << bad.err;
+}

@@ -2,6 +2,7 @@
 // stream and checks the frames' signatures.
 
 #include "FrameAnalyser.h"
+#include "RenderWriter.h"
 #include "FrameSplitter.h"
 #include "StreamFile.h"
 #include "Writers.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
                  "metascope"};
     std::string input;
     bool json = false, quiet = false;
-    std::string keyFile, modulus, exponent, format = "auto";
+    std::string keyFile, modulus, exponent, format = "auto", renderDir;
     app.add_flag("--json", json, "One JSON object per frame (JSON Lines), then a summary object");
     app.add_flag("--quiet,-q", quiet, "Print only the summary");
     auto* keyOption = app.add_option("--key", keyFile, "Public key file: the Base64 modulus and exponent, one a line");
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
     keyOption->excludes(modulusOption)->excludes(exponentOption);
     app.add_option("--format", format, "Stream kind; auto tells it from the first megabyte")
         ->check(CLI::IsMember({"auto", "h264", "mpeg4"}));
+    app.add_option("--render", renderDir,
+                   "Write one PNG per frame into this directory: motion cells and drawings (tracked objects with "
+                   "their trails) on a canvas of the picture's size");
     app.add_option("FILE", input, "The stream, or - for standard input")->required();
     app.footer("Exit status: 0 all went well; 1 a frame failed (malformed, or with a key: its signature did not "
                "verify or is missing); 2 bad usage or unreadable input.");
@@ -99,7 +103,7 @@ int main(int argc, char** argv)
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    // Every per-frame output is a sink: one more (a renderer) is one more entry here.
+    // Every per-frame output is a sink.
     std::vector<std::unique_ptr<FrameSink>> sinks;
     std::unique_ptr<FrameSink> printer;
     if (json)
@@ -107,6 +111,17 @@ int main(int argc, char** argv)
     else
         printer = std::make_unique<TableWriter>(stdout, key.has_value());
     sinks.push_back(quiet ? std::make_unique<SummaryOnly>(std::move(printer)) : std::move(printer));
+    if (!renderDir.empty())
+    {
+        try
+        {
+            sinks.push_back(std::make_unique<RenderWriter>(renderDir));
+        }
+        catch (const std::runtime_error& e)
+        {
+            return Fail(e.what());
+        }
+    }
 
     Summary summary;
     summary.keyGiven = key.has_value();
