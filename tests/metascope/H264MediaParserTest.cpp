@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FrameWriter.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -25,23 +27,7 @@ using Bedrock::XString;
 namespace
 {
 
-// RBSP to NAL payload: an 03 after every 00 00 that precedes a byte of 3 or less.
-Bytes AddEmulationPrevention(const Bytes& rbsp)
-{
-    Bytes out;
-    int zeros = 0;
-    for (unsigned char b : rbsp)
-    {
-        if (zeros >= 2 && b <= 3)
-        {
-            out.push_back(3);
-            zeros = 0;
-        }
-        out.push_back(b);
-        zeros = b == 0 ? zeros + 1 : 0;
-    }
-    return out;
-}
+using FrameWriter::AddEmulationPrevention;
 
 Bytes Nal(unsigned char header, const Bytes& rbsp)
 {
