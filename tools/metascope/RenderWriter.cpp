@@ -7,6 +7,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, under cairo's text, keeps what it read of its configuration files until the
+// process ends. Not ours to free: sanitizer builds tell their leak checker so.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace MetaScopeTool
 {
 
